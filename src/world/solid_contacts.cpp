@@ -387,6 +387,11 @@ int firstLowestAlong(const Outline& Q, Float2 normal) {
                                : firstLowestAlongKept<false>(Q, normal);
 }
 
+// How far a walk's lowest point may lie beyond a face's bound before the
+// walk is taken to have gone wrong: well above the rounding of heights at
+// table coordinates, far below anything a contact would notice, px.
+constexpr float walkSlack = 0.01f;
+
 // Q is convex, so along any direction its points rise and fall once round
 // the outline: from the deepest point for one face, stepping downhill either
 // way finds the deepest for the next. Q reaches back from its middle at
@@ -439,7 +444,16 @@ void widestSeparation(const Outline& P, const Outline& Q, float reach, Separatio
           here = there;
         }
       }
-      const float distance = here - dot(P.points[i], normal);
+      float distance = here - dot(P.points[i], normal);
+      // A walk that sets out from Q's side farthest along the normal can
+      // meet a straight run of points there (a long face cut into short
+      // edges, lying across the normal) no lower than its start, and stop.
+      // Q's lowest point is no farther out than the face's bound: a walk
+      // that ends beyond it went wrong, and Q is searched through instead.
+      if (distance > bound[i] + walkSlack) {
+        j = firstLowestAlong(Q, normal);
+        distance = dot(Q.points[j], normal) - dot(P.points[i], normal);
+      }
       if (distance > best.distance) {
         best = {i, j, distance};
         if (distance > reach) {

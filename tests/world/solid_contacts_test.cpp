@@ -204,6 +204,38 @@ TEST_F(SolidContactsTest, SettledConvexPairsFindTheSameClosestFeatures) {
   }
 }
 
+TEST_F(SolidContactsTest, ALongFaceCutIntoShortEdgesIsMetAllAlongIt) {
+  // A wall 1200 px long whose faces are runs of 10 px edges, turned and set
+  // far from the origin as a table's parts are, and a ball 1 px over it
+  // with a face lying flat along it: wherever along the wall it hangs, the
+  // short way finds the gap. The ball's side away from the wall faces the
+  // wall's far face squarely, a run of points as low as each other along
+  // it but for rounding, which the short way must not take for the nearest.
+  ObjectDef ball = objectDef("ball", KindDynamic, {}, ballOutline(12));
+  const float gap = 1, overFace = 12 * std::cos(float(M_PI) / 16);
+  for (int turn = 0; turn < 12; ++turn) {
+    const double a = 0.1 + turn * M_PI / 6;
+    const float c = float(std::cos(a)), s = float(std::sin(a));
+    auto placed = [&](Float2 p) {
+      return Float2{2000 + c * p.x - s * p.y, 2000 + s * p.x + c * p.y};
+    };
+    ObjectDef wall = objectDef("wall", KindStatic, {}, {});
+    for (Float2 p : subdivide(rectOutline(-600, 0, 600, 16), 10)) wall.outline.push_back(placed(p));
+    dGeomID w = make(wall), b = make(ball);
+    dMatrix3 R;
+    dRFromAxisAndAngle(R, 0, 0, 1, a);
+    dGeomSetRotation(b, R);
+    for (float x = -590; x <= 590; x += 5) {
+      const Float2 at = placed({x, -overFace - gap});
+      dGeomSetPosition(b, at.x, at.y, 0);
+      const int n = collide(b, w, settledReach, true);
+      float deepest = -1e9f;
+      for (int i = 0; i < n; ++i) deepest = std::max(deepest, contacts[i].depth);
+      EXPECT_NEAR(deepest, -gap, 0.01) << "turned " << a << ", ball at x = " << x;
+    }
+  }
+}
+
 TEST_F(SolidContactsTest, AFullBufferKeepsTheClosestContacts) {
   // A slightly tilted bar over a row of teeth 20 px apart: a contact per
   // tooth, the gaps growing to the right.
