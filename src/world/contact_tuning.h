@@ -58,7 +58,7 @@ struct ContactTuning {
   // A step in which a body of a bouncing island turns farther than this
   // (rad) is run again in halves, each half so again, mostHalvings times at
   // most.
-  double halvingTurn = 0.25;
+  double halvingTurn = 0.2;
   int mostHalvings = 3;
   // The reach of a body's contacts is capped here (px): beyond, it is a
   // runaway speed, and the broad phase's box stays sane.
